@@ -43,7 +43,18 @@ TEST_F(CrashReportContentsTest, everyFieldIsShownAsItIsSent)
                                       {u"systemInformationIncluded"_s, u"0"_s}}));
     const auto* const where = dialog.findChild<QLabel*>(u"reportDestination"_s);
     EXPECT_TRUE(where->text().contains(u"https://crash.example/submit?a=b"_s));
+    EXPECT_FALSE(where->text().contains(u"password"_s));
     EXPECT_EQ(where->textFormat(), Qt::PlainText);
+}
+
+TEST_F(CrashReportContentsTest, aPasswordOfTheAddressIsSaidButNotShown)
+{
+    const CrashReportContents dialog({}, QUrl(u"https://anna:geheim@crash.example/"_s), nullptr);
+    const QString text = dialog.findChild<QLabel*>(u"reportDestination"_s)->text();
+    EXPECT_TRUE(text.contains(u"https://crash.example/"_s));
+    EXPECT_TRUE(text.contains(u"the user name and the password of the address"_s));
+    EXPECT_FALSE(text.contains(u"geheim"_s));
+    EXPECT_FALSE(text.contains(u"anna"_s));
 }
 
 TEST_F(CrashReportContentsTest, theWindowShowsWhatItsControllerWouldSendNow)
